@@ -1,0 +1,727 @@
+// The Job menu and the job window offscreen: jobs made and opened, the fixture dumps added
+// through the window's open-file path, the job's rows, colours, filters and sorting, the
+// window following changes made by another archive object, and the PostgreSQL archive,
+// including a server that goes away in the middle of an add.
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <deque>
+
+#include "app/JobController.h"
+#include "app/JobDialogs.h"
+#include "app/JobResultsModel.h"
+#include "app/JobSettings.h"
+#include "app/WindowFixture.h"
+#include "app/frmJob.h"
+#include "archive/AddDownloadPause.h"
+#include "archive/Archive.h"
+#include "archive/JobImport.h"
+#include "archive/PostgresServer.h"
+#include "data/MeasurementText.h"
+#include "support/Subprocess.h"
+#include "sys/TextFile.h"
+
+namespace {
+
+const std::string Fixtures = MERIDAX_ARCHIVE_FIXTURES;
+
+// The Job menu's questions answered from queues; a question nobody expected fails the test.
+class TFakeJobDialogs : public IJobDialogs {
+public:
+    std::deque<std::optional<TJob>> NewJobs;
+    std::deque<std::optional<std::string>> OpenJobs;
+    std::deque<std::optional<TArchiveChoice>> Archives;
+    std::deque<std::optional<TAddAnswers>> Adds;
+    std::deque<std::optional<TJobProperties>> Properties;
+    std::deque<std::optional<std::string>> VoidReasons;
+    std::deque<std::optional<std::string>> Passwords;
+    std::vector<TJobEntry> ListedJobs;
+    std::vector<TAddAnswers> OfferedAnswers;
+
+    std::optional<TJob> AskNewJob(QWidget*) override { return Next(NewJobs); }
+    std::optional<std::string> AskOpenJob(QWidget*,
+                                          const std::vector<TJobEntry>& entries) override {
+        ListedJobs = entries;
+        return Next(OpenJobs);
+    }
+    std::optional<TArchiveChoice> AskArchive(QWidget*, const TArchiveChoice&) override {
+        return Next(Archives);
+    }
+    std::optional<TAddAnswers> AskAddToJob(QWidget*, const QString&,
+                                           const TAddAnswers& previous) override {
+        OfferedAnswers.push_back(previous);
+        return Next(Adds);
+    }
+    std::optional<TJobProperties> AskJobProperties(QWidget*, const TJob&) override {
+        return Next(Properties);
+    }
+    std::optional<std::string> AskVoidReason(QWidget*, std::int64_t) override {
+        return Next(VoidReasons);
+    }
+    std::optional<std::string> AskPassword(QWidget*, const QString&) override {
+        return Next(Passwords);
+    }
+
+private:
+    template <typename T>
+    static std::optional<T> Next(std::deque<std::optional<T>>& answers) {
+        if (answers.empty()) {
+            ADD_FAILURE() << "a question nobody expected";
+            return std::nullopt;
+        }
+        std::optional<T> answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// Serves the window's events until done holds; false when the patience ran out.
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + PatientWait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+TMeraniaArray DumpRecords(const std::string& name) {
+    TMeraniaArray records;
+    ParseDeviceDump(ReadWholeFile(Fixtures + "/" + name), records);
+    return records;
+}
+
+TAddAnswers Answers(TDirection direction, const std::string& person, const std::string& date) {
+    TAddAnswers answers;
+    answers.Direction = direction;
+    answers.Operator = person;
+    answers.TestDate = date;
+    return answers;
+}
+
+TJob NamedJob(const std::string& name) {
+    TJob job;
+    job.Name = name;
+    job.Customer = "City fibre";
+    job.Site = "Tower 2";
+    job.Contractor = "Splice & Co";
+    return job;
+}
+
+// The job window's rows as "cable/fiber/wavelength" → the cells A→B .. Verdict.
+std::map<std::string, std::vector<QString>> RowCells(TfrmJob& window) {
+    std::map<std::string, std::vector<QString>> cells;
+    const QAbstractItemModel& model = window.Filtered();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const auto text = [&](int column) { return model.index(row, column).data().toString(); };
+        std::string key = (text(TJobResultsModel::Cable) + "/" + text(TJobResultsModel::Fiber) +
+                           "/" + text(TJobResultsModel::WaveLength))
+                              .toStdString();
+        std::vector<QString> values;
+        for (int column = TJobResultsModel::AToB; column < TJobResultsModel::Count; ++column) {
+            values.push_back(text(column));
+        }
+        if (text(TJobResultsModel::AToB).endsWith(QStringLiteral("dBm"))) {
+            key += "/power";
+        }
+        cells[key] = values;
+    }
+    return cells;
+}
+
+class JobWindowTest : public TWindowTest {
+protected:
+    void SetUp() override {
+        TWindowTest::SetUp();
+        jobDialogs_ = std::make_shared<TFakeJobDialogs>();
+    }
+
+    void TearDown() override {
+        SetAddDownloadPause({});
+        TWindowTest::TearDown();
+    }
+
+    void CreateJobWindow() {
+        // Not the first start: no box about a missing settings file.
+        WriteFileBytes(dir_->File("settings.ini"), "00.19200\r\n");
+        TfrmMainOptions options;
+        options.JobDialogs = jobDialogs_;
+        CreateWindow(std::move(options));
+    }
+
+    void UseArchive(const std::string& location) {
+        TArchiveChoice choice;
+        choice.Kind = IsPostgresLocation(location) ? TArchiveChoice::TKind::Postgres
+                                                   : TArchiveChoice::TKind::File;
+        choice.Location = location;
+        jobDialogs_->Archives.push_back(choice);
+        frm_->Archive1Click();
+    }
+
+    // Makes the job and waits until the job window shows it.
+    void MakeJob(const std::string& name) {
+        jobDialogs_->NewJobs.push_back(NamedJob(name));
+        frm_->NewJob1Click();
+        ASSERT_TRUE(PumpUntil([&] { return Snapshot() && Snapshot()->Job.Name == name; }))
+            << Status().toStdString();
+        ASSERT_NE(frm_->JobWindow(), nullptr);
+        new QAbstractItemModelTester(&frm_->JobWindow()->Filtered(),
+                                     QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                     frm_->JobWindow());
+    }
+
+    void SetFixtureBudget() {
+        TJobProperties properties;
+        properties.Customer = "City fibre";
+        properties.BudgetFile = QString::fromStdString(Fixtures + "/budget.json");
+        jobDialogs_->Properties.push_back(properties);
+        frm_->JobProperties1Click();
+        ASSERT_TRUE(PumpUntil([&] { return Snapshot() && !Snapshot()->Job.Budgets.empty(); }))
+            << Status().toStdString();
+    }
+
+    // Opens a fixture dump's records as the user opens a measurement file saved from it.
+    void OpenDump(const std::string& name) {
+        const std::string file = dir_->File(name + ".mxe");
+        WriteTextFile(file, MeasurementFileText(DumpTable(name)));
+        fileDialogs_->Answers.push_back(QString::fromStdString(file));
+        frm_->btnOpenClick();
+        ASSERT_EQ(Merania.size(), DumpTable(name).RowCount());
+    }
+
+    static TMeasurementTable DumpTable(const std::string& name) {
+        TMeasurementTable table(TTablePage::All);
+        FillMeasurementTable(DumpRecords(name), table);
+        return table;
+    }
+
+    // Adds the tables' records and waits until the job window shows the new download, or
+    // the status line says why not.
+    void Add(const TAddAnswers& answers, const QString& expectStatus) {
+        jobDialogs_->Adds.push_back(answers);
+        frm_->AddToJob1Click();
+        ASSERT_TRUE(PumpUntil([&] { return Status().contains(expectStatus); }))
+            << Status().toStdString();
+    }
+
+    void WaitForDownloads(std::size_t count) {
+        ASSERT_TRUE(PumpUntil([&] { return Snapshot() && Snapshot()->Downloads.size() == count; }))
+            << Status().toStdString();
+    }
+
+    // The two fixture imports of one meter, A→B then B→A.
+    void AddBothDirections() {
+        OpenDump("meter1-a-b.dump");
+        Add(Answers(TDirection::AToB, "Ann", "2026-11-02"), "Added download 1");
+        WaitForDownloads(1);
+        OpenDump("meter1-b-a.dump");
+        Add(Answers(TDirection::BToA, "Ann", "2026-11-03"), "Added download 2");
+        WaitForDownloads(2);
+    }
+
+    const TJobSnapshot* Snapshot() { return frm_->Jobs().Snapshot().get(); }
+    QString Status() { return frm_->StatusText(); }
+
+    std::shared_ptr<TFakeJobDialogs> jobDialogs_;
+};
+
+TEST_F(JobWindowTest, JobMenuSitsBesideOptionsWithTheJobCommandsEnabledByWhatIsOpen) {
+    CreateJobWindow();
+    const QList<QAction*> menus = frm_->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("Options"));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("Job"));
+    EXPECT_TRUE(frm_->NewJob1->isEnabled());
+    EXPECT_FALSE(frm_->AddToJob1->isEnabled());
+    EXPECT_FALSE(frm_->ExportJob1->isEnabled());
+
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    EXPECT_TRUE(frm_->ExportJob1->isEnabled());
+    // Records loaded by no import and no file: nothing to add.
+    LoadRecords({Relative("R", "1", 1310, -0.4, -10)});
+    EXPECT_FALSE(frm_->AddToJob1->isEnabled());
+    frm_->AddToJob1Click();
+    EXPECT_EQ(Status(), QStringLiteral("Nothing to add: import or open measurements first"));
+    ASSERT_TRUE(errors_.empty()) << errors_.front();
+    OpenDump("meter1-a-b.dump");
+    EXPECT_TRUE(frm_->AddToJob1->isEnabled());
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
+TEST_F(JobWindowTest, BothDirectionsAddedAndADuplicateRefusedWithItsDownload) {
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    SetFixtureBudget();
+    AddBothDirections();
+    // The second add was offered the first one's answers.
+    ASSERT_EQ(jobDialogs_->OfferedAnswers.size(), 2u);
+    EXPECT_EQ(jobDialogs_->OfferedAnswers[1].Operator, "Ann");
+    EXPECT_EQ(jobDialogs_->OfferedAnswers[1].Direction, TDirection::AToB);
+
+    OpenDump("meter1-a-b.dump");
+    Add(Answers(TDirection::AToB, "Bob", "2026-11-09"), "already in job");
+    EXPECT_EQ(Status(), QStringLiteral("Not added: already in job Riser (download 1)"));
+
+    // Read back through an archive object of its own: two downloads, all their records.
+    const std::unique_ptr<TArchive> archive = OpenArchive(dir_->File("jobs.sqlite"));
+    const std::vector<TDownload> downloads = archive->Downloads("Riser");
+    ASSERT_EQ(downloads.size(), 2u);
+    EXPECT_EQ(downloads[0].Direction, TDirection::AToB);
+    EXPECT_EQ(downloads[1].Direction, TDirection::BToA);
+    EXPECT_EQ(downloads[1].Operator, "Ann");
+    EXPECT_EQ(downloads[1].TestDate, "2026-11-03");
+    EXPECT_EQ(downloads[0].Source, dir_->File("meter1-a-b.dump.mxe"));
+    EXPECT_EQ(downloads[0].Readings.size(), 8u);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
+TEST_F(JobWindowTest, RowsShowPairsAveragesVerdictsAndColoursByTheJobsBudget) {
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    SetFixtureBudget();
+    AddBothDirections();
+    // The main window has no budget: the rows are judged by the job's.
+    EXPECT_FALSE(frm_->Budget().has_value());
+    TfrmJob& window = *frm_->JobWindow();
+    const auto cells = RowCells(window);
+    using TCells = std::vector<QString>;
+    const auto row = [](std::initializer_list<const char*> texts) {
+        TCells values;
+        for (const char* text : texts) {
+            values.push_back(QString::fromUtf8(text));
+        }
+        return values;
+    };
+    // A→B, B→A, Average, Limit, Margin, Verdict
+    EXPECT_EQ(cells.at("R/1/1310"), row({"0.42", "0.48", "0.45", "1.00", "0.55", "PASS"}));
+    EXPECT_EQ(cells.at("R/1/1550"), row({"0.35", "0.31", "0.33", "0.80", "0.47", "PASS"}));
+    EXPECT_EQ(cells.at("R/2/1550"), row({"0.95", "0.65", "0.80", "0.80", "0.00", "FAIL"}));
+    EXPECT_EQ(cells.at("R/3/1310"), row({"0.50", "-0.30", "0.10", "1.00", "0.90", "CHECK"}));
+    EXPECT_EQ(cells.at("R/4/1310"), row({"0.30", "", "", "1.00", "0.70", "PASS"}));
+    EXPECT_EQ(cells.at("R/5/1310"), row({"", "0.70", "", "1.00", "0.30", "PASS"}));
+    EXPECT_EQ(cells.at("R/1/1310/power")[0], QStringLiteral("-3.10 dBm"));
+    EXPECT_EQ(cells.size(), 9u);
+
+    // Colours and tooltips as the main tables'.
+    const QAbstractItemModel& model = window.Filtered();
+    std::map<QString, QColor> colours;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        colours[model.index(r, TJobResultsModel::Verdict).data().toString()] =
+            model.index(r, TJobResultsModel::Cable).data(Qt::BackgroundRole).value<QColor>();
+    }
+    EXPECT_EQ(colours.at(QStringLiteral("PASS")), VerdictBackgroundColour(TVerdictKind::Pass));
+    EXPECT_EQ(colours.at(QStringLiteral("FAIL")), VerdictBackgroundColour(TVerdictKind::Fail));
+    EXPECT_EQ(colours.at(QStringLiteral("CHECK")), VerdictBackgroundColour(TVerdictKind::Check));
+    // The first row is fibre 1's pair at 1310 nm.
+    EXPECT_EQ(model.index(0, 0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("A\u2192B: loss 0.42 dB, measured -0.42 dB (download 1)\n"
+                             "B\u2192A: loss 0.48 dB, measured -0.48 dB (download 2)\n"
+                             "Average: 0.45 dB\nLimit: 1.00 dB\nMargin: 0.55 dB\nVerdict: PASS"));
+
+    const QString status = window.StatusText();
+    EXPECT_TRUE(
+        status.startsWith(QStringLiteral("9 rows: 7 pass, 1 fail, 1 check; 6 pairs, 2 one "
+                                         "direction; 0 re-tested readings; 2 downloads")))
+        << status.toStdString();
+    EXPECT_EQ(window.lblArchive->text(),
+              QStringLiteral("Archive: ") + QString::fromStdString(dir_->File("jobs.sqlite")));
+}
+
+TEST_F(JobWindowTest, FiltersShowFailCheckAndOneDirectionRowsOnly) {
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    SetFixtureBudget();
+    AddBothDirections();
+    TfrmJob& window = *frm_->JobWindow();
+    const auto keysShown = [&](int filter) {
+        window.cbFilter->setCurrentIndex(filter);
+        std::vector<std::string> keys;
+        for (const auto& [key, values] : RowCells(window)) {
+            keys.push_back(key);
+        }
+        return keys;
+    };
+    EXPECT_EQ(keysShown(1), std::vector<std::string>{"R/2/1550"});
+    EXPECT_EQ(keysShown(2), std::vector<std::string>{"R/3/1310"});
+    EXPECT_EQ(keysShown(3), (std::vector<std::string>{"R/4/1310", "R/5/1310"}));
+    EXPECT_TRUE(keysShown(4).empty());
+    EXPECT_EQ(keysShown(0).size(), 9u);
+}
+
+TEST_F(JobWindowTest, SortingByMarginPutsTheSmallestFirstAndAnEmptyCellLast) {
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    SetFixtureBudget();
+    AddBothDirections();
+    TfrmJob& window = *frm_->JobWindow();
+    window.ResultsView->sortByColumn(TJobResultsModel::Margin, Qt::AscendingOrder);
+    const QAbstractItemModel& model = window.Filtered();
+    const auto margin = [&](int r) {
+        return model.index(r, TJobResultsModel::Margin).data().toString();
+    };
+    EXPECT_EQ(margin(0), QStringLiteral("0.00"));
+    EXPECT_EQ(margin(1), QStringLiteral("0.10"));
+    window.ResultsView->sortByColumn(TJobResultsModel::BToA, Qt::AscendingOrder);
+    EXPECT_EQ(model.index(0, TJobResultsModel::BToA).data().toString(), QStringLiteral("-0.30"));
+    EXPECT_EQ(model.index(model.rowCount() - 1, TJobResultsModel::BToA).data().toString(),
+              QString());
+}
+
+TEST_F(JobWindowTest, AnAddByAnotherArchiveObjectAppearsAndTheRetestShowsInTheHistory) {
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    SetFixtureBudget();
+    AddBothDirections();
+    // Another program adds the second meter's re-test.
+    const TMeraniaArray records = DumpRecords("meter2-retest-a-b.dump");
+    const std::unique_ptr<TArchive> other = OpenArchive(dir_->File("jobs.sqlite"));
+    other->AddDownload("Riser", MakeDownload(records, "Meter 2", "/dev/ttyUSB1",
+                                             Answers(TDirection::AToB, "Cy", "2026-11-04")));
+    WaitForDownloads(3);
+    TfrmJob& window = *frm_->JobWindow();
+    const auto cells = RowCells(window);
+    EXPECT_EQ(cells.at("R/2/1550")[0], QStringLiteral("0.55"));
+    EXPECT_EQ(cells.at("R/2/1550")[5], QStringLiteral("PASS"));
+    // Its history: the earlier readings and the downloads they came from.
+    const QAbstractItemModel& model = window.Filtered();
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (model.index(r, TJobResultsModel::Fiber).data().toString() == QStringLiteral("2") &&
+            model.index(r, TJobResultsModel::WaveLength).data().toString() ==
+                QStringLiteral("1550")) {
+            window.ResultsView->setCurrentIndex(model.index(r, 0));
+        }
+    }
+    EXPECT_EQ(window.edtHistory->toPlainText(),
+              QStringLiteral("A\u2192B: measured -0.95 dB (download 1)\n"
+                             "A\u2192B: measured -0.58 dB (download 3)"));
+}
+
+TEST_F(JobWindowTest, F5ReadsTheJobAgain) {
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    TfrmJob& window = *frm_->JobWindow();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy loading(&frm_->Jobs(), &TJobController::Loading);
+    QSignalSpy ready(&frm_->Jobs(), &TJobController::SnapshotReady);
+    QTest::keyClick(&window, Qt::Key_F5);
+    ASSERT_EQ(loading.count(), 1);
+    EXPECT_TRUE(window.StatusText().startsWith(QStringLiteral("Reading job Riser from ")));
+    ASSERT_TRUE(PumpUntil([&] { return ready.count() == 1; }));
+}
+
+TEST_F(JobWindowTest, AVoidDownloadLeavesTheResultsAndCountsAgainWhenUnvoided) {
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    SetFixtureBudget();
+    AddBothDirections();
+    TfrmJob& window = *frm_->JobWindow();
+    ASSERT_EQ(window.lstDownloads->count(), 2);
+    window.lstDownloads->setCurrentRow(1);
+    jobDialogs_->VoidReasons.push_back("wrong reference");
+    window.VoidClick(true);
+    ASSERT_TRUE(PumpUntil([&] { return Snapshot()->Downloads[1].Void; })) << Status().toStdString();
+    EXPECT_EQ(Snapshot()->Downloads[1].VoidReason, "wrong reference");
+    EXPECT_TRUE(
+        window.lstDownloads->item(1)->text().endsWith(QStringLiteral("VOID: wrong reference")));
+    // Only the A→B readings count now: no pair, fibre 5 gone.
+    EXPECT_EQ(RowCells(window).count("R/5/1310"), 0u);
+    EXPECT_EQ(Snapshot()->Results.Counts.Pairs, 0u);
+
+    window.lstDownloads->setCurrentRow(1);
+    window.VoidClick(false);
+    ASSERT_TRUE(PumpUntil([&] { return !Snapshot()->Downloads[1].Void; }))
+        << Status().toStdString();
+    EXPECT_EQ(Snapshot()->Results.Counts.Pairs, 6u);
+}
+
+TEST_F(JobWindowTest, ExportJobWritesTheJobDocumentOfTheArchive) {
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    SetFixtureBudget();
+    AddBothDirections();
+    fileDialogs_->Answers.push_back(QString::fromStdString(dir_->File("riser.json")));
+    frm_->ExportJob1Click();
+    ASSERT_TRUE(PumpUntil([&] { return Status().startsWith(QStringLiteral("Exported")); }))
+        << Status().toStdString();
+    EXPECT_EQ(Status(), QStringLiteral("Exported job Riser to ") +
+                            QString::fromStdString(dir_->File("riser.json")));
+    const std::string text = ReadWholeFile(dir_->File("riser.json"));
+    // Byte for byte the document the archive gives, with no line end added.
+    EXPECT_EQ(text, ExportJob(*OpenArchive(dir_->File("jobs.sqlite")), "Riser"));
+    const TJobDocument document = ReadJobDocument(text, "riser.json");
+    EXPECT_EQ(document.Job.Customer, "City fibre");
+    ASSERT_EQ(document.Downloads.size(), 2u);
+    EXPECT_EQ(document.Downloads[1].Direction, TDirection::BToA);
+}
+
+// The text of a report without the line that says when it was printed.
+std::string ReportTextWithoutTime(const std::string& path) {
+    std::string text = PdfText(path);
+    const std::size_t at = text.find("Printed ");
+    if (at != std::string::npos) {
+        text.erase(at, text.find('\n', at) - at);
+    }
+    return text;
+}
+
+TEST_F(JobWindowTest, TheJobReportIsTheOneMeridaxCliWrites) {
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    SetFixtureBudget();
+    AddBothDirections();
+    EXPECT_TRUE(frm_->JobReport1->isEnabled());
+    fileDialogs_->Answers.push_back(QString::fromStdString(dir_->File("window.pdf")));
+    frm_->JobReport1Click();
+    ASSERT_TRUE(PumpUntil([&] { return Status().startsWith(QStringLiteral("Wrote")); }))
+        << Status().toStdString();
+    EXPECT_EQ(Status(), QStringLiteral("Wrote the report of job Riser to ") +
+                            QString::fromStdString(dir_->File("window.pdf")));
+    const TRunResult cli = RunToEnd({MERIDAX_CLI, "job", "report", "Riser", "--to",
+                                     dir_->File("cli.pdf"), "--archive", dir_->File("jobs.sqlite")},
+                                    {}, PatientWait);
+    ASSERT_EQ(cli.TermSignal, 0) << cli.Err;
+    const std::string window = ReportTextWithoutTime(dir_->File("window.pdf"));
+    EXPECT_NE(window.find("Riser"), std::string::npos);
+    EXPECT_NE(window.find("City fibre"), std::string::npos);
+    EXPECT_EQ(window, ReportTextWithoutTime(dir_->File("cli.pdf")));
+}
+
+TEST(JobResultsModelTest, AReadingWithoutADirectionStandsInAverage) {
+    TJobRow row;
+    row.Row.Cable = "R";
+    row.Row.Fiber = "1";
+    row.Row.WaveLengthKey = 1310;
+    row.Row.IsRelative = true;
+    row.Row.Shape = TRowShape::Single;
+    row.Row.Reading.Value = -0.4;
+    row.Row.Reading.Download = 1;
+    row.Row.Reading.Verdict = {TVerdictKind::Pass, 0.4, 1.0, 0.6};
+    row.Row.Limit = 1.0;
+    row.Row.Margin = 0.6;
+    row.Row.Kind = TVerdictKind::Pass;
+    EXPECT_EQ(JobCellText(row, TJobResultsModel::AToB), QString());
+    EXPECT_EQ(JobCellText(row, TJobResultsModel::BToA), QString());
+    EXPECT_EQ(JobCellText(row, TJobResultsModel::Average), QStringLiteral("0.40"));
+    EXPECT_EQ(JobCellText(row, TJobResultsModel::Margin), QStringLiteral("0.60"));
+    row.Row.Reading.Direction = TDirection::BToA;
+    row.Row.Shape = TRowShape::OneDirection;
+    EXPECT_EQ(JobCellText(row, TJobResultsModel::BToA), QStringLiteral("0.40"));
+    EXPECT_EQ(JobCellText(row, TJobResultsModel::Average), QString());
+}
+
+TEST_F(JobWindowTest, AnAddPostedBeforeTheArchiveIsSwitchedIsNotLost) {
+    CreateJobWindow();
+    UseArchive(dir_->File("first.sqlite"));
+    MakeJob("Riser");
+    OpenDump("meter1-a-b.dump");
+    jobDialogs_->Adds.push_back(Answers(TDirection::AToB, "Ann", "2026-11-02"));
+    frm_->AddToJob1Click();
+    UseArchive(dir_->File("second.sqlite"));
+    EXPECT_FALSE(frm_->Jobs().HasJob());
+    EXPECT_FALSE(frm_->AddToJob1->isEnabled());
+    const std::unique_ptr<TArchive> first = OpenArchive(dir_->File("first.sqlite"));
+    ASSERT_TRUE(PumpUntil([&] { return first->Downloads("Riser").size() == 1; }));
+    EXPECT_EQ(first->Downloads("Riser")[0].Readings.size(), 8u);
+    // The new archive is the one the menu uses now.
+    MakeJob("Riser");
+    EXPECT_EQ(frm_->JobWindow()->lblArchive->text(),
+              QStringLiteral("Archive: ") + QString::fromStdString(dir_->File("second.sqlite")));
+}
+
+TEST_F(JobWindowTest, OpenJobListsTheArchivesJobsNewestFirst) {
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Older");
+    MakeJob("Newer");
+    jobDialogs_->OpenJobs.push_back(std::string("Older"));
+    frm_->OpenJob1Click();
+    ASSERT_TRUE(PumpUntil([&] { return Snapshot() && Snapshot()->Job.Name == "Older"; }));
+    ASSERT_EQ(jobDialogs_->ListedJobs.size(), 2u);
+    EXPECT_EQ(jobDialogs_->ListedJobs[0].Name, "Newer");
+    EXPECT_EQ(jobDialogs_->ListedJobs[1].Customer, "City fibre");
+    EXPECT_EQ(jobDialogs_->ListedJobs[1].Site, "Tower 2");
+}
+
+TEST_F(JobWindowTest, ABadBudgetOrLogoIsRefusedWithItsReason) {
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    WriteTextFile(dir_->File("bad.json"), "{\"max_loss_db\": \"much\"}");
+    TJobProperties properties;
+    properties.BudgetFile = QString::fromStdString(dir_->File("bad.json"));
+    jobDialogs_->Properties.push_back(properties);
+    frm_->JobProperties1Click();
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Job not changed: "))) << Status().toStdString();
+    EXPECT_TRUE(Status().contains(QStringLiteral("bad.json"))) << Status().toStdString();
+
+    WriteTextFile(dir_->File("logo.png"), "not a picture");
+    properties.BudgetFile.clear();
+    properties.LogoFile = QString::fromStdString(dir_->File("logo.png"));
+    jobDialogs_->Properties.push_back(properties);
+    frm_->JobProperties1Click();
+    EXPECT_EQ(Status(), QStringLiteral("Job not changed: %1 is no PNG picture")
+                            .arg(QString::fromStdString(dir_->File("logo.png"))));
+    EXPECT_TRUE(OpenArchive(dir_->File("jobs.sqlite"))->FindJob("Riser")->Budgets.empty());
+}
+
+TEST_F(JobWindowTest, AReadOnlyArchiveRefusesTheAddWithAMessage) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root writes any file";
+    }
+    CreateJobWindow();
+    UseArchive(dir_->File("jobs.sqlite"));
+    MakeJob("Riser");
+    QFile::setPermissions(QString::fromStdString(dir_->File("jobs.sqlite")),
+                          QFileDevice::ReadOwner);
+    UseArchive(dir_->File("jobs.sqlite"));
+    jobDialogs_->OpenJobs.push_back(std::string("Riser"));
+    frm_->OpenJob1Click();
+    ASSERT_TRUE(PumpUntil([&] { return Snapshot() != nullptr; }));
+    OpenDump("meter1-a-b.dump");
+    Add(Answers(TDirection::AToB, "Ann", "2026-11-02"), "failed");
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Adding to job Riser failed: ")))
+        << Status().toStdString();
+}
+
+TEST_F(JobWindowTest, TheAddDialogOffersThePreviousAnswersAndGivesWhatWasChosen) {
+    CreateJobWindow();
+    TQtJobDialogs dialogs;
+    TModalWatch watch([](QWidget* dialog) {
+        auto* direction = dialog->findChild<QComboBox*>(QStringLiteral("cbDirection"));
+        auto* person = dialog->findChild<QLineEdit*>(QStringLiteral("edtOperator"));
+        auto* date = dialog->findChild<QDateEdit*>(QStringLiteral("edtTestDate"));
+        ASSERT_TRUE(direction && person && date);
+        EXPECT_EQ(direction->currentText(), QStringLiteral("B\u2192A"));
+        EXPECT_EQ(person->text(), QStringLiteral("Zo\u00eb"));
+        EXPECT_EQ(date->date(), QDate(2026, 11, 3));
+        direction->setCurrentIndex(direction->findText(QStringLiteral("none")));
+        date->setDate(QDate(2026, 11, 9));
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const std::optional<TAddAnswers> answers = dialogs.AskAddToJob(
+        frm_.get(), QStringLiteral("Riser"), Answers(TDirection::BToA, "Zo\u00eb", "2026-11-03"));
+    ASSERT_TRUE(watch.Seen());
+    ASSERT_TRUE(answers.has_value());
+    EXPECT_EQ(answers->Direction, TDirection::None);
+    EXPECT_EQ(answers->Operator, "Zo\u00eb");
+    EXPECT_EQ(answers->TestDate, "2026-11-09");
+}
+
+TEST(JobSettingsTest, APasswordIsKeptForTheRunButNeverStored) {
+    TTempFolder folder;
+    const QString file = QString::fromStdString(folder.File("job.ini"));
+    TJobSettings settings(file);
+    TArchiveChoice choice;
+    choice.Kind = TArchiveChoice::TKind::Postgres;
+    choice.Location = "postgresql://ann:s3cr%40t@db.example:5433/jobs?sslmode=require";
+    settings.Store(choice);
+    EXPECT_EQ(settings.Location(), choice.Location);
+    const std::string stored = ReadWholeFile(folder.File("job.ini"));
+    EXPECT_EQ(stored.find("s3cr"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("postgresql://ann@db.example:5433/jobs?sslmode=require"),
+              std::string::npos)
+        << stored;
+    // The next run knows the archive but not the password (libpq's ~/.pgpass may).
+    TJobSettings nextRun(file);
+    EXPECT_EQ(nextRun.Location(), "postgresql://ann@db.example:5433/jobs?sslmode=require");
+    EXPECT_EQ(nextRun.Stored().Kind, TArchiveChoice::TKind::Postgres);
+}
+
+TEST(JobSettingsTest, APasswordAmongTheParametersIsTakenOutAsWell) {
+    std::string password;
+    EXPECT_EQ(UriWithoutPassword("postgresql://db/jobs?password=p%26w&sslmode=require", &password),
+              "postgresql://db/jobs?sslmode=require");
+    EXPECT_EQ(password, "p&w");
+    EXPECT_EQ(UriWithoutPassword("postgres://ann:x@db/jobs", &password), "postgres://ann@db/jobs");
+    EXPECT_EQ(password, "x");
+    EXPECT_EQ(UriWithoutPassword("/home/ann/jobs:x@y.sqlite", &password),
+              "/home/ann/jobs:x@y.sqlite");
+    EXPECT_EQ(password, "");
+    EXPECT_EQ(UriWithPassword("postgresql://ann@db/jobs", "s p@ce"),
+              "postgresql://ann:s%20p%40ce@db/jobs");
+}
+
+TEST(JobSettingsTest, NothingChosenTakesTheArchiveOfTheEnvironment) {
+    TTempFolder folder;
+    const std::string location = folder.File("env.sqlite");
+    setenv("MERIDAX_ARCHIVE", location.c_str(), 1);
+    TJobSettings settings(QString::fromStdString(folder.File("job.ini")));
+    EXPECT_EQ(settings.Location(), location);
+    unsetenv("MERIDAX_ARCHIVE");
+}
+
+class JobWindowPostgresTest : public JobWindowTest {
+protected:
+    void SetUp() override {
+        JobWindowTest::SetUp();
+        MERIDAX_REQUIRE_POSTGRES(serverUri_);
+    }
+    std::string serverUri_;
+};
+
+TEST_F(JobWindowPostgresTest, TheJobIsMadeAndFilledInAPostgresArchive) {
+    TPostgresDatabase database(serverUri_);
+    CreateJobWindow();
+    UseArchive(database.Uri());
+    MakeJob("Riser");
+    SetFixtureBudget();
+    AddBothDirections();
+    EXPECT_EQ(frm_->JobWindow()->lblArchive->text(),
+              QStringLiteral("Archive: ") + QString::fromStdString(ShownLocation(database.Uri())));
+    EXPECT_EQ(RowCells(*frm_->JobWindow()).at("R/1/1310")[2], QStringLiteral("0.45"));
+    EXPECT_EQ(OpenArchive(database.Uri())->Downloads("Riser").size(), 2u);
+}
+
+TEST_F(JobWindowTest, AServerStoppedInTheMiddleOfAnAddGivesAMessageAndNoHalfDownload) {
+    TPrivateServer server;
+    if (server.Uri().empty()) {
+        GTEST_SKIP() << "no PostgreSQL server of the test's own: " << server.WhyNot();
+    }
+    CreateJobWindow();
+    UseArchive(server.Uri());
+    MakeJob("Riser");
+    OpenDump("meter1-a-b.dump");
+    Add(Answers(TDirection::AToB, "Ann", "2026-11-02"), "Added download 1");
+    OpenDump("meter1-b-a.dump");
+    // The rows are written and not yet committed when the server stops.
+    SetAddDownloadPause([&server] { server.Halt(); });
+    Add(Answers(TDirection::BToA, "Ann", "2026-11-03"), "failed");
+    SetAddDownloadPause({});
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Adding to job Riser failed: ")))
+        << Status().toStdString();
+    ASSERT_TRUE(server.Resume());
+    const std::vector<TDownload> downloads = OpenArchive(server.Uri())->Downloads("Riser");
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0].Direction, TDirection::AToB);
+}
+
+}  // namespace

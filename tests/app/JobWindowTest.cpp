@@ -658,7 +658,8 @@ TEST(JobSettingsTest, APasswordIsKeptForTheRunButNeverStored) {
     choice.Kind = TArchiveChoice::TKind::Postgres;
     choice.Location = "postgresql://ann:s3cr%40t@db.example:5433/jobs?sslmode=require";
     settings.Store(choice);
-    EXPECT_EQ(settings.Location(), choice.Location);
+    EXPECT_EQ(settings.Location(),
+              "postgresql://ann@db.example:5433/jobs?sslmode=require&password=s3cr%40t");
     const std::string stored = ReadWholeFile(folder.File("job.ini"));
     EXPECT_EQ(stored.find("s3cr"), std::string::npos) << stored;
     EXPECT_NE(stored.find("postgresql://ann@db.example:5433/jobs?sslmode=require"),
@@ -670,18 +671,49 @@ TEST(JobSettingsTest, APasswordIsKeptForTheRunButNeverStored) {
     EXPECT_EQ(nextRun.Stored().Kind, TArchiveChoice::TKind::Postgres);
 }
 
-TEST(JobSettingsTest, APasswordAmongTheParametersIsTakenOutAsWell) {
-    std::string password;
-    EXPECT_EQ(UriWithoutPassword("postgresql://db/jobs?password=p%26w&sslmode=require", &password),
-              "postgresql://db/jobs?sslmode=require");
-    EXPECT_EQ(password, "p&w");
-    EXPECT_EQ(UriWithoutPassword("postgres://ann:x@db/jobs", &password), "postgres://ann@db/jobs");
-    EXPECT_EQ(password, "x");
-    EXPECT_EQ(UriWithoutPassword("/home/ann/jobs:x@y.sqlite", &password),
-              "/home/ann/jobs:x@y.sqlite");
-    EXPECT_EQ(password, "");
+// The password leaves every location libpq reads, also those a URL class refuses; one libpq
+// cannot read is refused, and neither the settings nor the message hold its password.
+TEST(JobSettingsTest, APasswordNeverReachesTheSettings) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"postgresql://db/jobs?password=p%26w&sslmode=require",
+         "postgresql://db/jobs?sslmode=require"},
+        {"postgres://ann:p%26w@db/jobs", "postgres://ann@db/jobs"},
+        {"postgresql://ann:p%26w@h1:5432,h2:5433/jobs", "postgresql://ann@h1:5432,h2:5433/jobs"},
+        {"postgresql://ann:p%26w@%2Frun%2Fpostgresql/jobs",
+         "postgresql://ann@%2Frun%2Fpostgresql/jobs"},
+        {"postgresql://ann:p&w|^{}\"@db/jobs", "postgresql://ann@db/jobs"},
+        {"postgresql://db/jobs?pass%77ord=p%26w", "postgresql://db/jobs"},
+        {"/home/ann/jobs:x@y.sqlite", "/home/ann/jobs:x@y.sqlite"}};
+    for (const auto& [uri, kept] : cases) {
+        std::string password;
+        EXPECT_EQ(UriWithoutPassword(uri, &password), kept) << uri;
+        EXPECT_EQ(password, kept == uri                           ? ""
+                            : uri.find("|^") != std::string::npos ? "p&w|^{}\""
+                                                                  : "p&w")
+            << uri;
+    }
     EXPECT_EQ(UriWithPassword("postgresql://ann@db/jobs", "s p@ce"),
-              "postgresql://ann:s%20p%40ce@db/jobs");
+              "postgresql://ann@db/jobs?password=s%20p%40ce");
+    TTempFolder folder;
+    TJobSettings settings(QString::fromStdString(folder.File("job.ini")));
+    for (const std::string& uri : {std::string("postgresql://ann:S3cr%zzet@db/jobs"),
+                                   std::string("postgresql://ann:p@S3cret@db/jobs")}) {
+        TArchiveChoice choice;
+        choice.Kind = TArchiveChoice::TKind::Postgres;
+        choice.Location = uri;
+        try {
+            settings.Store(choice);
+            ADD_FAILURE() << uri;
+        } catch (const EArchiveError& error) {
+            EXPECT_EQ(std::string(error.what()).find("S3c"), std::string::npos) << error.what();
+            EXPECT_EQ(error.code(), TArchiveErrc::BadInput);
+        }
+        std::error_code ignored;
+        const std::string stored = std::filesystem::exists(folder.File("job.ini"), ignored)
+                                       ? ReadWholeFile(folder.File("job.ini"))
+                                       : std::string();
+        EXPECT_EQ(stored.find("S3c"), std::string::npos) << stored;
+    }
 }
 
 TEST(JobSettingsTest, NothingChosenTakesTheArchiveOfTheEnvironment) {

@@ -148,7 +148,10 @@ TEST(ShownLocation, HidesPasswordsOfUris) {
     const std::pair<std::string, std::string> cases[] = {
         {"/home/jana/a:b@c.sqlite", "/home/jana/a:b@c.sqlite"},
         {"postgresql://jana:s3cret@db.local:5432/jobs", "postgresql://jana:***@db.local:5432/jobs"},
-        {"postgres://jana:p@ss@db/jobs", "postgres://jana:***@db/jobs"},
+        // libpq would take "ss@db" for the host: everything before the last @ is hidden.
+        {"postgres://jana:p@ss@db/jobs", "postgres://***@db/jobs"},
+        {"postgresql://jana:S3cr%zzet@db/jobs", "postgresql://***@db/jobs"},
+        {"postgresql://db/jobs?pass%77ord=x1", "postgresql://db/jobs?pass%77ord=***"},
         {"postgresql://jana@db/jobs", "postgresql://jana@db/jobs"},
         {"postgresql:///jobs?host=/run/pg&password=x1&sslmode=require",
          "postgresql:///jobs?host=/run/pg&password=***&sslmode=require"},

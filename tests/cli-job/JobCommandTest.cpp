@@ -16,6 +16,7 @@
 #include "export/ReadBack.h"
 #include "support/MeterSimProcess.h"
 #include "support/Nobody.h"
+#include "tools/cli/JobOptions.h"
 
 namespace {
 
@@ -576,6 +577,37 @@ TEST_F(JobTest, AMetersEightBitNameIsKeptAsUtf8AndShownEscaped) {
     }
     EXPECT_NE(Job({"show", "P"}).out.find("A\\x1b[2J  Mesureur \xC3\xA9t\xC3\xA9\\x1b]0;x\\x07"),
               std::string::npos);
+}
+
+// A password given on the command line is starred out of what ps shows, the user is told
+// where to keep it instead, and no message shows it, raw or decoded, even where libpq cannot
+// read the location or would take a piece of it for the host.
+TEST_F(JobTest, APasswordOnTheCommandLineIsNeverShown) {
+    std::string first = "--archive=postgresql://ann:S3cret@db/jobs";
+    std::string second = "postgres://db/jobs?pass%77ord=S3cret&sslmode=require";
+    std::string third = "/home/ann/S3cret.sqlite";
+    char* argv[] = {first.data(), second.data(), third.data()};
+    char option[] = "--archive";
+    char program[] = "meridax-cli";
+    char* line[] = {program, first.data(), option, second.data(), option, third.data()};
+    EXPECT_TRUE(HideArchivePasswords(6, line));
+    EXPECT_EQ(std::string(argv[0]), "--archive=postgresql://**********@db/jobs");
+    EXPECT_EQ(std::string(argv[1]), "postgres://db/jobs?pass%77ord=******&sslmode=require");
+    EXPECT_EQ(std::string(argv[2]), "/home/ann/S3cret.sqlite");
+    // A refused port: every run fails at once, with a message.
+    for (const std::string uri :
+         {"postgresql://ann:S3cret@127.0.0.1:1/jobs", "postgresql://ann:S3cr%65t@127.0.0.1:1/jobs",
+          "postgresql://ann:p@S3cret@127.0.0.1:1/jobs",
+          "postgresql://ann:S3cr%zzet@127.0.0.1:1/jobs",
+          "postgresql://127.0.0.1:1/jobs?pass%77ord=S3cret"}) {
+        const TRun run = Job({"list"}, uri);
+        EXPECT_EQ(run.exitCode, 1) << uri;
+        EXPECT_EQ((run.out + run.err).find("S3c"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("keep it in ~/.pgpass, in the file named by PGPASSFILE, or in "
+                               "PGPASSWORD\n"),
+                  std::string::npos)
+            << run.err;
+    }
 }
 
 }  // namespace

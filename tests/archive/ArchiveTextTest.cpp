@@ -7,6 +7,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveTime.h"
+#include "archive/PostgresLocation.h"
 #include "data/Latin1Utf8.h"
 #include "data/MeasurementText.h"
 #include "jobs/DownloadHash.h"
@@ -196,10 +197,35 @@ TEST(ShownLocation, HidesPasswordsOfUris) {
          "postgresql:///jobs?host=/run/pg&password=***&sslmode=require"},
         {"postgresql://db/jobs?password=x1", "postgresql://db/jobs?password=***"},
         {"postgresql://db/jobs?user=a:b@c", "postgresql://db/jobs?user=a:b@c"},
+        // The pass phrase of the user's TLS key is as secret as a password.
+        {"postgresql://ann@db/jobs?sslkey=/k/ann.key&sslpassword=K3y&sslmode=verify-full",
+         "postgresql://ann@db/jobs?sslkey=/k/ann.key&sslpassword=***&sslmode=verify-full"},
     };
     for (const auto& [location, shown] : cases) {
         EXPECT_EQ(ShownLocation(location), shown) << location;
     }
+}
+
+// What the window keeps and what connects: the location without its password, every TLS
+// parameter as the user wrote it (a key's pass phrase too: libpq needs it for every
+// connection), in its order.
+TEST(SplitPostgresLocation, KeepsTheTlsParametersAsWritten) {
+    const std::string tls =
+        "sslmode=verify-full&sslrootcert=/etc/meridax/team%20ca.crt&sslcert=/k/ann.crt"
+        "&sslkey=/k/ann.key&sslpassword=K3y";
+    const std::pair<std::string, std::string> cases[] = {
+        {"postgresql://ann:S3cret@db.example.com:5433/jobs?" + tls,
+         "postgresql://ann@db.example.com:5433/jobs?" + tls},
+        {"postgresql://ann@db.example.com/jobs?password=S3cret&" + tls,
+         "postgresql://ann@db.example.com/jobs?" + tls},
+    };
+    for (const auto& [location, kept] : cases) {
+        const TPostgresLocation split = SplitPostgresLocation(location);
+        EXPECT_EQ(split.WithoutPassword, kept) << location;
+        EXPECT_EQ(split.Password, "S3cret") << location;
+    }
+    EXPECT_EQ(StarredPostgresLocation("postgres://ann@db/jobs?sslpassword=K3y"),
+              "postgres://ann@db/jobs?sslpassword=***");
 }
 
 }  // namespace

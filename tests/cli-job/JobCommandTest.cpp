@@ -603,6 +603,11 @@ TEST_F(JobTest, APasswordOnTheCommandLineIsNeverShown) {
     EXPECT_EQ(std::string(argv[0]), "--archive=postgresql://**********@db/jobs");
     EXPECT_EQ(std::string(argv[1]), "postgres://db/jobs?pass%77ord=******&sslmode=require");
     EXPECT_EQ(std::string(argv[2]), "/home/ann/S3cret.sqlite");
+    // A user name is no password: nothing starred, nothing said.
+    std::string user = "postgresql://ann@db/jobs?sslmode=verify-full&sslrootcert=/a/ca.crt";
+    char* userLine[] = {program, option, user.data()};
+    EXPECT_FALSE(HideArchivePasswords(3, userLine));
+    EXPECT_EQ(user, "postgresql://ann@db/jobs?sslmode=verify-full&sslrootcert=/a/ca.crt");
     // A refused port: every run fails at once, with a message.
     for (const std::string uri :
          {"postgresql://ann:S3cret@127.0.0.1:1/jobs", "postgresql://ann:S3cr%65t@127.0.0.1:1/jobs",
